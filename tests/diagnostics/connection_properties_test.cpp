@@ -30,6 +30,8 @@ TEST(DisplayConnProperties, PasswordsOfTheStringNeverShow) {
        Row("Jet OLEDB:Database Password", "********") + Row("Mode", "Share Deny None")},
       {"Extended Properties=\"DSN=x;Pwd=innerpw\"", "innerpw",
        Row("Extended Properties", "DSN=x;Pwd=********")},
+      {"Extended Properties='host=db password=pgpw user=ann'", "pgpw",
+       Row("Extended Properties", "host=db password=********")},
       {"Location=postgresql://ann:urlpw@db.example/shop", "urlpw",
        Row("Location", "postgresql://ann:********@db.example/shop")},
       {"Password=first;password=2nd", "first", Row("password", "********")},
